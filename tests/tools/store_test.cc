@@ -1,0 +1,297 @@
+// The commands that ask the service, over stores that hold the certificates and CRLs of examples/.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "support/tool.h"
+
+namespace {
+
+using nlohmann::json;
+using testing::HasSubstr;
+using Words = std::vector<std::string>;
+
+const std::string kExamples = KWPKI_SOURCE_DIR "/examples";
+const std::string kRich = "6495562832581790663061892574634853316331521383";
+
+// Serial numbers of the examples in the order of import, and of those that are not CAs.
+const Words kAll = {"2", "1", kRich, "19", "17", "18", "21", "20", "42", "127"};
+const Words kEnds = {kRich, "19", "17", "18", "21", "20", "42"};
+
+std::string example(const std::string &name) { return kExamples + "/" + name; }
+
+class StoreTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    directory_ = std::make_unique<Directory>();
+    imported_ =
+        std::make_unique<Result>(run({"store", "import", "--json", "--store", store(), kExamples}));
+  }
+  static void TearDownTestSuite() { directory_.reset(); }
+  static std::string store() { return directory_->at("store.db"); }
+
+  // in runs a command on the store that all tests read, or on another.
+  static Result in(Words words, const std::string &file = store(), const std::string &input = "") {
+    words.insert(words.end(), {"--store", file});
+    return run(words, input);
+  }
+  static json one(Words words, const std::string &file = store()) {
+    words.emplace_back("--json");
+    const Result result = in(words, file);
+    EXPECT_EQ(result.code, 0) << result.err;
+    return result.objects().at(0);
+  }
+  static Words serials(Words words) {
+    words.emplace_back("--json");
+    const Result result = in(words);
+    Words list;
+    for (const json &found : result.objects()) {
+      list.push_back(found["serial"]);
+      EXPECT_EQ(found["position"], list.size());
+    }
+    EXPECT_EQ(result.code, list.empty() ? 1 : 0) << result.err;
+    EXPECT_EQ(result.err, list.empty() ? "kwpki: nothing was found\n" : "");
+    return list;
+  }
+
+  static std::unique_ptr<Directory> directory_;
+  static std::unique_ptr<Result> imported_;
+};
+std::unique_ptr<Directory> StoreTest::directory_;
+std::unique_ptr<Result> StoreTest::imported_;
+
+TEST_F(StoreTest, ImportsAndReportsEveryObject) {
+  EXPECT_EQ(imported_->code, 1);  // some are there to be refused
+  auto objects = imported_->objects();
+  const json counts = objects.back();
+  objects.pop_back();
+  json seen = {{"certificate", 0}, {"crl", 0}, {"refused", 0}, {"passed over", 0}};
+  for (const json &object : objects) {
+    const std::string result = object["result"], file = object["file"];
+    const std::string what = result == "added" ? object["kind"].get<std::string>() : result;
+    seen[what] = seen.at(what).get<int>() + 1;
+    EXPECT_EQ(what == "crl", file.find("crl-") != file.npos || object.value("block", 0) == 2);
+    EXPECT_EQ(what == "refused", file.find("refused-") != file.npos) << object;
+  }
+  EXPECT_EQ(counts, (json{{"certificates", seen["certificate"]},
+                          {"crls", seen["crl"]},
+                          {"refused", seen["refused"]},
+                          {"passed_over", seen["passed over"]}}));
+  EXPECT_EQ(one({"status"}),
+            (json{{"certificates", 10}, {"authorities", 3}, {"crls", 3}, {"requests", 0}}));
+}
+
+TEST_F(StoreTest, AddsBlocksButNothingTwice) {
+  const std::string file = directory_->at("add.db");
+  const std::string odd = directory_->add("odd\x1b.pem",
+                                          "-----BEGIN PRIVATE KEY-----\nQUJD\n"
+                                          "-----END PRIVATE KEY-----\n");
+  for (int i = 0; i < 2; ++i) {
+    const Result added = in({"add", "--options", "0x7", example("chain-bundle.pem"), odd}, file);
+    EXPECT_EQ(added.code, 0) << added.err;
+    EXPECT_EQ(added.out, "2 certificates and 1 CRLs added, 0 refused, 1 passed over\n");
+    EXPECT_THAT(added.err, HasSubstr("odd\\x1b.pem (PEM block 1): passed over: line 1: PRIVATE"));
+    EXPECT_EQ(one({"status"}, file)["certificates"], 2);
+  }
+  // What stands behind a certificate is no part of it, and standard input is a file like others.
+  std::ifstream plain(example("v1-rsa.der"), std::ios::binary);
+  std::string der((std::istreambuf_iterator<char>(plain)), {});
+  for (const std::string &input : {der, der + "trailing"})
+    EXPECT_EQ(in({"add", "-"}, file, input).code, 0);
+  EXPECT_EQ(one({"status"}, file)["certificates"], 3);
+  EXPECT_EQ(in({"add", "-"}, file, "text").code, 1);
+  const Result folder = in({"add", kExamples, example("v3-dsa.pem"), example("missing")}, file);
+  EXPECT_EQ(folder.code, 3);
+  EXPECT_THAT(folder.err, HasSubstr("examples: Is a directory"));
+  EXPECT_THAT(folder.out, HasSubstr("1 certificates"));
+}
+
+TEST_F(StoreTest, FindsByEveryKeyAndConstraint) {
+  const struct {
+    Words options, expected;
+  } rows[] = {
+      {{}, kAll},
+      {{"--dn", "C=FI, L=Helsinki, O=Example Oy, OU=Web, CN=www.example.com"}, {kRich}},
+      {{"--dn", "c=fi, O=EXAMPLE  oy, CN=example issuing"}, {"2"}},
+      {{"--dn", "O=Example Oy"}, {}},
+      {{"--dns", "www.example.com"}, {kRich}},
+      {{"--dns", "WWW.example.com"}, {}},
+      {{"--email", "webmaster@example.com"}, {kRich}},
+      {{"--email", "one@example.com"}, {"42"}},
+      {{"--uri", "https://www.example.com/about?lang=en"}, {kRich}},
+      {{"--ip", "192.0.2.10"}, {kRich}},
+      {{"--ip", "2001:DB8:0::10"}, {kRich}},
+      {{"--ip", "192.0.2.11"}, {}},
+      {{"--oid", "1.3.6.1.4.1.99999.2"}, {"2", kRich}},
+      {{"--key-of", example("v3-dsa.pem")}, {"127"}},
+      {{"--key-of", example("chain-bundle.pem")}, {"2"}},  // the first of them
+      {{"--oid", "1.3.6.1.4.1.99999.2", "--dns", "www.example.com"}, {kRich}},
+      {{"--dns", "www.example.com", "--email", "one@example.com"}, {}},
+      {{"--dns", "www.example.com", "--email", "one@example.com", "--any"}, {kRich, "42"}},
+      {{"--email", "one@example.com", "--email", "webmaster@example.com", "--any"}, {kRich, "42"}},
+      {{"--valid-at", "now"}, kAll},
+      {{"--valid-at", "2026-01-01"}, kAll},
+      {{"--valid-at", "2025-12-31T23:59:59Z"}, {}},
+      {{"--valid-at", "2035-12-31 23:59:59"}, kAll},
+      {{"--valid-at", "2036-01-01T00:00"}, {"1"}},
+      {{"--key-type", "DSA"}, {"127"}},
+      {{"--key-type", "dh"}, {}},
+      {{"--key-usage", "key cert sign, CRL-sign"}, {"2", "1", "42", "127"}},
+      {{"--key-usage", "decipherOnly"}, {"42"}},
+      {{"--path-length", "0"}, {"2", "1", "127"}},
+      {{"--path-length", "0x1"}, {"1", "127"}},
+      {{"--rule", "authorities"}, {"2", "1", "127"}},
+      {{"--rule", "end-entities"}, kEnds},
+      {{"--rule", "newest", "--oid", "1.3.6.1.4.1.99999.2"}, {kRich}},
+  };
+  for (const auto &row : rows) {
+    Words words = {"search"};
+    words.insert(words.end(), row.options.begin(), row.options.end());
+    EXPECT_EQ(serials(words), row.expected) << testing::PrintToString(row.options);
+  }
+}
+
+TEST_F(StoreTest, ShowsWhatInspectShows) {
+  const auto found = in({"search", "--json"}).objects();
+  EXPECT_EQ(found.size(), kAll.size());
+  const std::string human = in({"search"}).out;
+  for (const json &cert : found) {
+    const std::string pem = "-----BEGIN CERTIFICATE-----\n" + cert["der"].get<std::string>() +
+                            "\n-----END CERTIFICATE-----\n";
+    const json other = run({"inspect", "--json"}, pem).objects().at(0);
+    EXPECT_EQ(cert["subject"], other["subject"]["text"]);
+    EXPECT_EQ(cert["serial"], other["serial"]["decimal"]);
+    EXPECT_EQ(cert["key"]["type"], other["public_key"]["type"]);
+    EXPECT_EQ(cert["key"]["bits"], other["public_key"]["bits"]);
+    const bool text = cert["subject"].is_string();
+    const std::string subject = cert[text ? "subject" : "readable"];
+    EXPECT_EQ(subject, other["subject"][text ? "text" : "readable"]);
+    const std::string margin(cert["position"] < 10 ? 3 : 4, ' ');
+    EXPECT_THAT(human, HasSubstr(cert["position"].dump() + ". " + subject));
+    EXPECT_THAT(human, HasSubstr(margin + "Serial: " + cert["serial"].get<std::string>() + "\n" +
+                                 margin + "Key: " + cert["key"]["type"].get<std::string>()));
+  }
+}
+
+TEST_F(StoreTest, FindsPathsFromEndToEnd) {
+  const Words root = {"--to-dn", "C=FI, O=Example Oy, OU=Roots, CN=Example Root"};
+  const struct {
+    Words options, expected;
+  } rows[] = {
+      {{"--from-dns", "www.example.com"}, {kRich, "2", "1"}},
+      {{"--from-ip", "192.0.2.10", "--from-key-type", "rsa"}, {kRich, "2", "1"}},
+      {{"--from-key-of", example("ca-root.pem")}, {"1"}},
+      {{"--from-key-of", example("v3-dsa.pem")}, {}},
+      {{"--from-dns", "www.example.com", "--to-valid-at", "2040-06-30"}, {kRich, "2", "1"}},
+      {{"--from-dns", "www.example.com", "--to-valid-at", "2070-01-01"}, {}},
+      {{"--from-dns", "www.example.com", "--from-valid-at", "2040-06-30"}, {}},
+  };
+  for (const auto &row : rows) {
+    Words words = {"path"};
+    words.insert(words.end(), row.options.begin(), row.options.end());
+    words.insert(words.end(), root.begin(), root.end());
+    EXPECT_EQ(serials(words), row.expected) << testing::PrintToString(row.options);
+  }
+}
+
+TEST_F(StoreTest, NamesAuthoritiesAndTracesMessages) {
+  const std::string trace = directory_->at("trace");
+  const Result names = in({"ca-names"});
+  EXPECT_EQ(names.out,
+            "C=FI, O=Example Oy, CN=Example Issuing\nC=FI, O=Example Oy, OU=Roots, CN=Example "
+            "Root\nC=FI, O=Example Oy, CN=DSA with SHA-1\n");
+  EXPECT_EQ(one({"ca-names", "--trace", trace})["name"], "C=FI, O=Example Oy, CN=Example Issuing");
+  const std::string file = directory_->at("empty.db");
+  EXPECT_EQ(in({"add", "--trace", trace, example("v1-rsa.der"), example("crl-v1.der")}, file).code,
+            0);
+  EXPECT_EQ(in({"ca-names"}, file).code, 1);  // the two are no CA
+
+  const struct {
+    const char *name, *kind, *type;
+  } rows[] = {{"0001-request.bin", "request", "cert-add"},
+              {"0001-reply.bin", "reply", "cert-add"},
+              {"0002-request.bin", "request", "crl-add"},
+              {"0002-reply.bin", "reply", "crl-add"}};
+  for (const auto &row : rows) {
+    const Result result = run({"message", "decode", "--json", trace + "/" + row.name});
+    ASSERT_EQ(result.code, 0) << result.err;
+    const json message = json::parse(result.out);
+    EXPECT_EQ(message["kind"], row.kind);
+    EXPECT_EQ(message["request_type"], row.type);
+  }
+}
+
+TEST_F(StoreTest, KeepsRequestsUntilTheyAreRemoved) {
+  const std::string file = directory_->at("requests.db"), data = example("README.md");
+  const Words names = {"--name", "a", "--name", "b", "--name", "c", "--name", "d"};
+  const auto with = [&](Words words, size_t count) {
+    words.insert(words.end(), names.begin(), names.begin() + static_cast<long>(count * 2));
+    return words;
+  };
+  EXPECT_EQ(one(with({"request", data, "--further", "text"}, 4), file),
+            (json{{"request", "kept"}, {"names", {"a", "b", "c", "d"}}}));
+  EXPECT_EQ(in(with({"request", data}, 1), file).out, "certificate request kept\n");
+  EXPECT_EQ(one({"status"}, file)["requests"], 2);
+  const Result other = in(with({"request", "remove"}, 2), file);
+  EXPECT_EQ(other.code, 1);
+  EXPECT_THAT(other.err, HasSubstr("no certificate request of these names (status 4"));
+  EXPECT_EQ(one(with({"request", "remove"}, 4), file)["request"], "removed");
+  EXPECT_EQ(in({"status"}, file).out, "certificates: 0\nauthorities: 0\ncrls: 0\nrequests: 1\n");
+}
+
+TEST_F(StoreTest, RefusesBadUseAndBadStores) {
+  const std::string text = directory_->add("text.db", std::string(5000, 'x'));
+  const std::string missing = directory_->at("missing.db");
+  const struct {
+    Words words;
+    std::string store;
+    int code;
+    const char *message;
+  } rows[] = {
+      {{"search", "--dn", "no name"}, store(), 2, "--dn: not a distinguished name: no name"},
+      {{"search", "--dns", ""}, store(), 2, "--dns: not a DNS name"},
+      {{"search", "--ip", "1.2.3"}, store(), 2, "--ip: not an IP address: 1.2.3"},
+      {{"search", "--oid", "1..2"}, store(), 2, "--oid: not a dotted identifier"},
+      {{"search", "--key-of", example("crl-v1.der")}, store(), 2, "--key-of: not a certificate"},
+      {{"search", "--key-of", missing}, store(), 3, "missing.db: No such file"},
+      {{"search", "--valid-at", "2026-02-30"}, store(), 2, "--valid-at: not \"now\""},
+      {{"search", "--valid-at", "2106-02-07T06:28:16Z"}, store(), 2, "1970 to 2106"},
+      {{"search", "--valid-at", "2026-01-01T24:00"}, store(), 2, "--valid-at"},
+      {{"search", "--valid-at", "2026-1-01"}, store(), 2, "--valid-at"},
+      {{"search", "--key-usage", "signing"}, store(), 2, "--key-usage: not names of key usage"},
+      {{"search", "--key-type", "ec"}, store(), 2, "--key-type: not rsa, dsa or dh: ec"},
+      {{"search", "--path-length", "4294967296"}, store(), 2, "--path-length: not a number"},
+      {{"search", "--rule", "best"}, store(), 2, "--rule: neither all"},
+      {{"search", "--rule", "4"}, store(), 1, "the rule of the search has no meaning (status 5"},
+      {{"search", "--dns", "a", "b"}, store(), 2, "b"},
+      {{"path", "--to-dn", "x"}, store(), 2, "--to-dn: not a distinguished name"},
+      {{"add", "--options", "-1", text}, store(), 2, "--options: not a number"},
+      {{"add"}, store(), 2, "FILE is required"},
+      {{"request", text}, store(), 2, "--name is required"},
+      {{"request", "--name", "a"}, store(), 2, "FILE is required"},
+      {{"request", "remove", text, "--name", "a"}, store(), 2, "neither a FILE"},
+      {{"request", text, "--name=1", "--name=2", "--name=3", "--name=4", "--name=5"},
+       store(),
+       2,
+       "at most 4 names"},
+      {{"status"}, "", 2, "no store: give --store FILE or set KWPKI_STORE"},
+      {{"status"}, missing, 3, "missing.db: no such store"},
+      {{"status"}, text, 3, "text.db: this is not a certificate store"},
+      {{"status"}, kExamples, 3, "unable to open"},
+      {{"status", "--trace", text}, store(), 3, "text.db: "},
+      {{"store", "import", text}, text, 3, "this is not a certificate store"},
+  };
+  for (const auto &row : rows) {
+    const Result result = in(row.words, row.store);
+    EXPECT_EQ(result.code, row.code) << testing::PrintToString(row.words) << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_THAT(result.err, HasSubstr(row.message));
+  }
+  EXPECT_FALSE(std::filesystem::exists(missing));
+  setenv("KWPKI_STORE", store().c_str(), 1);
+  EXPECT_THAT(run({"status"}).out, HasSubstr("certificates: 10"));
+  unsetenv("KWPKI_STORE");
+}
+
+}  // namespace
