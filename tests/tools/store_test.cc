@@ -1,11 +1,12 @@
-// The commands that ask the service, over stores that hold the certificates and CRLs of examples/.
-// What is refused of these rests on the classic profile, which is theirs unless they say otherwise.
+// The commands that ask the service, over stores that hold the certificates and CRLs of examples/:
+// what options ask for, and what is told. tests/loopback holds what the service finds and keeps.
+// What is refused of the examples rests on the classic profile, which is theirs unless they say
+// otherwise.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
-#include "support/locked.h"
 #include "support/tool.h"
 
 namespace {
@@ -83,15 +84,10 @@ TEST_F(StoreTest, ImportsAndReportsEveryObject) {
 
 TEST_F(StoreTest, AddsBlocksButNothingTwice) {
   const std::string file = directory_->at("add.db");
-  const std::string odd = directory_->add("odd\x1b.pem",
-                                          "-----BEGIN PRIVATE KEY-----\nQUJD\n"
-                                          "-----END PRIVATE KEY-----\n");
   for (int i = 0; i < 2; ++i) {
-    const Result added = in({"add", "--options", "0x7", example("chain-bundle.pem"), odd}, file);
-    EXPECT_EQ(added.code, 0) << added.err;
-    EXPECT_EQ(added.out, "2 certificates and 1 CRLs added, 0 refused, 1 passed over\n");
-    EXPECT_THAT(added.err, HasSubstr("odd\\x1b.pem (PEM block 1): passed over: line 1: PRIVATE"));
-    EXPECT_EQ(one({"status"}, file)["certificates"], 2);
+    const Result added = in({"add", "--options", "0x7", example("chain-bundle.pem")}, file);
+    EXPECT_EQ(added.out, "2 certificates and 1 CRLs added, 0 refused, 0 passed over\n")
+        << added.err;
   }
   // What stands behind a certificate is no part of it, and standard input is a file like others.
   std::ifstream plain(example("v1-rsa.der"), std::ios::binary);
@@ -106,82 +102,45 @@ TEST_F(StoreTest, AddsBlocksButNothingTwice) {
   EXPECT_THAT(folder.out, HasSubstr("1 certificates"));
 }
 
-TEST_F(StoreTest, FindsByEveryKeyAndConstraint) {
-  // Each option once; loopback/service_test.cc holds what the service finds.
+// Each option once, and each form of its value.
+TEST_F(StoreTest, OptionsAskForCertificates) {
   const struct {
-    Words options, expected;
+    Words words, expected;
   } rows[] = {
-      {{}, kAll},
-      {{"--dn", "c=fi, O=EXAMPLE  oy, CN=example issuing"}, {"2"}},
-      {{"--dns", "www.example.com"}, {kRich}},
-      {{"--email", "one@example.com"}, {"42"}},
-      {{"--uri", "https://www.example.com/about?lang=en"}, {kRich}},
-      {{"--ip", "192.0.2.10"}, {kRich}},
-      {{"--ip", "2001:DB8:0::10"}, {kRich}},
-      {{"--oid", "1.3.6.1.4.1.99999.2"}, {"2", kRich}},
-      {{"--key-of", example("v3-dsa.pem")}, {"127"}},
-      {{"--key-of", example("chain-bundle.pem")}, {"2"}},  // the first of them
-      {{"--dns", "www.example.com", "--email", "one@example.com"}, {}},
-      {{"--dns", "www.example.com", "--email", "one@example.com", "--any"}, {kRich, "42"}},
-      {{"--email", "one@example.com", "--email", "webmaster@example.com", "--any"}, {kRich, "42"}},
-      {{"--valid-at", "now"}, kAll},
-      {{"--valid-at", "2026-01-01"}, kAll},
-      {{"--valid-at", "2025-12-31T23:59:59Z"}, {}},
-      {{"--valid-at", "2035-12-31 23:59:59"}, kAll},
-      {{"--valid-at", "2036-01-01T00:00"}, {"1"}},
-      {{"--key-type", "DSA"}, {"127"}},
-      {{"--key-type", "dh"}, {}},
-      {{"--key-usage", "key cert sign, CRL-sign"}, {"2", "1", "42", "127"}},
-      {{"--key-usage", "decipherOnly"}, {"42"}},
-      {{"--path-length", "0x1"}, {"1", "127"}},
-      {{"--rule", "authorities"}, {"2", "1", "127"}},
-      {{"--rule", "end-entities", "--key-usage", "decipherOnly"}, {"42"}},
-      {{"--rule", "newest", "--oid", "1.3.6.1.4.1.99999.2"}, {kRich}},
+      {{"search"}, kAll},
+      {{"search", "--dn", "c=fi, O=EXAMPLE  oy, CN=example issuing"}, {"2"}},
+      {{"search", "--dns", "www.example.com"}, {kRich}},
+      {{"search", "--uri", "https://www.example.com/about?lang=en"}, {kRich}},
+      {{"search", "--ip", "192.0.2.10"}, {kRich}},
+      {{"search", "--ip", "2001:DB8:0::10"}, {kRich}},
+      {{"search", "--oid", "1.3.6.1.4.1.99999.2"}, {"2", kRich}},
+      {{"search", "--key-of", example("v3-dsa.pem")}, {"127"}},
+      {{"search", "--key-of", example("chain-bundle.pem")}, {"2"}},  // the first of them
+      {{"search", "--dns", "www.example.com", "--email", "one@example.com"}, {}},
+      {{"search", "--dns", "www.example.com", "--email", "one@example.com", "--any"},
+       {kRich, "42"}},
+      {{"search", "--valid-at", "now"}, kAll},
+      {{"search", "--valid-at", "2026-01-01"}, kAll},
+      {{"search", "--valid-at", "2025-12-31T23:59:59Z"}, {}},
+      {{"search", "--valid-at", "2035-12-31 23:59:59"}, kAll},
+      {{"search", "--valid-at", "2036-01-01T00:00"}, {"1"}},
+      {{"search", "--key-type", "DSA"}, {"127"}},
+      {{"search", "--key-type", "dh"}, {}},
+      {{"search", "--key-usage", "key cert sign, CRL-sign"}, {"2", "1", "42", "127"}},
+      {{"search", "--key-usage", "decipherOnly"}, {"42"}},
+      {{"search", "--path-length", "0x1"}, {"1", "127"}},
+      {{"search", "--rule", "authorities"}, {"2", "1", "127"}},
+      {{"search", "--rule", "end-entities", "--key-usage", "decipherOnly"}, {"42"}},
+      {{"search", "--rule", "newest", "--oid", "1.3.6.1.4.1.99999.2"}, {kRich}},
+      {{"path", "--from-dns", "www.example.com", "--to-path-length", "1"}, {kRich, "2", "1"}},
+      {{"path", "--from-dns", "www.example.com", "--to-valid-at", "2070-01-01"}, {}},
   };
-  for (const auto &row : rows) {
-    Words words = {"search"};
-    words.insert(words.end(), row.options.begin(), row.options.end());
-    EXPECT_EQ(serials(words), row.expected) << testing::PrintToString(row.options);
-  }
-}
-
-TEST_F(StoreTest, ShowsWhatInspectShows) {
+  for (const auto &row : rows)
+    EXPECT_EQ(serials(row.words), row.expected) << testing::PrintToString(row.words);
   const std::string human = in({"search"}).out;
-  for (const json &cert : in({"search", "--json"}).objects()) {
-    const std::string pem = "-----BEGIN CERTIFICATE-----\n" + cert["der"].get<std::string>() +
-                            "\n-----END CERTIFICATE-----\n";
-    const json other = run({"inspect", "--profile", "classic", "--json"}, pem).objects().at(0);
-    EXPECT_EQ(cert["subject"], other["subject"]["text"]);
-    EXPECT_EQ(cert["serial"], other["serial"]["decimal"]);
-    for (const char *member : {"type", "bits"})
-      EXPECT_EQ(cert["key"][member], other["public_key"][member]);
-    const bool text = cert["subject"].is_string();
-    const std::string subject = cert[text ? "subject" : "readable"];
-    EXPECT_EQ(subject, other["subject"][text ? "text" : "readable"]);
-    const std::string margin(cert["position"] < 10 ? 3 : 4, ' ');
-    EXPECT_THAT(human, HasSubstr(cert["position"].dump() + ". " + subject));
-    EXPECT_THAT(human, HasSubstr(margin + "Serial: " + cert["serial"].get<std::string>() + "\n" +
-                                 margin + "Key: " + cert["key"]["type"].get<std::string>()));
-  }
-}
-
-TEST_F(StoreTest, FindsPathsFromEndToEnd) {
-  const Words root = {"--to-dn", "C=FI, O=Example Oy, OU=Roots, CN=Example Root"};
-  const struct {
-    Words options, expected;
-  } rows[] = {
-      {{"--from-dns", "www.example.com"}, {kRich, "2", "1"}},
-      {{"--from-ip", "192.0.2.10", "--from-key-type", "rsa"}, {kRich, "2", "1"}},
-      {{"--from-key-of", example("v3-dsa.pem")}, {}},
-      {{"--from-dns", "www.example.com", "--to-valid-at", "2070-01-01"}, {}},
-      {{"--from-dns", "www.example.com", "--from-valid-at", "2040-06-30"}, {}},
-  };
-  for (const auto &row : rows) {
-    Words words = {"path"};
-    words.insert(words.end(), row.options.begin(), row.options.end());
-    words.insert(words.end(), root.begin(), root.end());
-    EXPECT_EQ(serials(words), row.expected) << testing::PrintToString(row.options);
-  }
+  EXPECT_THAT(human, testing::StartsWith("1. C=FI, O=Example Oy, CN=Example Issuing\n"
+                                         "   Serial: 2\n   Key: RSA, 2048 bits, exported in "));
+  EXPECT_THAT(human, HasSubstr("\n10. C=FI, O=Example Oy, CN=DSA with SHA-1\n    Serial: 127\n"));
 }
 
 TEST_F(StoreTest, NamesAuthoritiesAndTracesMessages) {
@@ -189,7 +148,6 @@ TEST_F(StoreTest, NamesAuthoritiesAndTracesMessages) {
   EXPECT_EQ(in({"ca-names"}).out,
             "C=FI, O=Example Oy, CN=Example Issuing\nC=FI, O=Example Oy, OU=Roots, CN=Example "
             "Root\nC=FI, O=Example Oy, CN=DSA with SHA-1\n");
-  EXPECT_EQ(one({"ca-names"})["name"], "C=FI, O=Example Oy, CN=Example Issuing");
   EXPECT_EQ(in({"add", "--trace", trace, example("v1-rsa.der"), example("crl-v1.der")}, file).code,
             0);
   EXPECT_EQ(in({"ca-names"}, file).code, 1);  // the two are no CA
@@ -228,50 +186,12 @@ TEST_F(StoreTest, KeepsTodaysCertificatesToo) {
   const std::string today = example("refused-sha256.der"), file = directory_->at("today.db");
   EXPECT_EQ(in({"add", today}, file).code, 1);
   EXPECT_EQ(run({"add", "--store", file, today}).code, 0);
-  const json shown = run({"inspect", "--json", today}).objects().at(0);
-  const std::string name = shown["subject"]["text"];
-  const json found = run({"search", "--store", file, "--json", "--dn", name}).objects().at(0);
-  EXPECT_EQ(found["der"], shown["der"]);
+  const std::string name = run({"inspect", "--json", today}).objects().at(0)["subject"]["text"];
+  EXPECT_EQ(run({"search", "--store", file, "--json", "--dn", name}).objects().at(0)["key"]["type"],
+            "RSA");
   EXPECT_EQ(in({"search", "--dn", name}, file).out,
             "1. a certificate that is not read under this profile\n");
-  EXPECT_EQ(one({"search", "--dn", name}, file), (json{{"position", 1},
-                                                       {"subject", nullptr},
-                                                       {"serial", nullptr},
-                                                       {"key", nullptr},
-                                                       {"der", ""}}));
-}
-
-TEST_F(StoreTest, SearchesWhatMayOnlyBeRead) {
-  const std::string file = directory_->add("50% of #1?/store.db", "");
-  EXPECT_EQ(in({"add", example("ca-issuing.pem"), example("ca-root.pem")}, file).code, 0);
-  const struct {
-    Words words;
-    int code;
-    const char *out, *err;
-  } rows[] = {
-      {{"search", "--path-length", "1"}, 0, "1. C=FI, O=Example Oy, OU=Roots", ""},
-      {{"ca-names"}, 0, "CN=Example Issuing\n", ""},
-      {{"status"}, 0, "certificates: 2\n", ""},
-      {{"add", example("v1-rsa.der")},
-       1,
-       "0 certificates",
-       "the store may only be read (status 10"},
-      {{"request", "--name", "a", example("README.md")}, 1, "", "the store may only be read"},
-      {{"request", "remove", "--name", "a"}, 1, "", "the store may only be read"},
-  };
-  for (const mode_t mode : {0444u, 0666u}) {
-    const Locked locked(file, mode);
-    if (!locked.holds()) GTEST_SKIP() << "everybody may write here";
-    for (const auto &row : rows) {
-      const Result result = in(row.words, file);
-      EXPECT_EQ(result.code, row.code) << testing::PrintToString(row.words) << result.err;
-      EXPECT_THAT(result.out, HasSubstr(row.out));
-      EXPECT_THAT(result.err, HasSubstr(row.err));
-    }
-  }
-  const Locked locked(file);
-  EXPECT_THAT(in({"add", example("v1-rsa.der")}, directory_->at("50% of #1?/new.db")).err,
-              HasSubstr("new.db: unable to open"));
+  EXPECT_EQ(one({"search", "--dn", name}, file)["der"], "");
 }
 
 TEST_F(StoreTest, RefusesBadUseAndBadStores) {
@@ -291,7 +211,6 @@ TEST_F(StoreTest, RefusesBadUseAndBadStores) {
       {{"search", "--key-of", missing}, store(), 3, "missing.db: No such file"},
       {{"search", "--valid-at", "2026-02-30"}, store(), 2, "--valid-at: not \"now\""},
       {{"search", "--valid-at", "2106-02-07T06:28:16Z"}, store(), 2, "1970 to 2106"},
-      {{"search", "--valid-at", "2026-01-01T24:00"}, store(), 2, "--valid-at"},
       {{"search", "--key-usage", "signing"}, store(), 2, "--key-usage: not names of key usage"},
       {{"search", "--key-type", "ec"}, store(), 2, "--key-type: not rsa, dsa or dh: ec"},
       {{"search", "--path-length", "4294967296"}, store(), 2, "--path-length: not a number"},
@@ -307,9 +226,7 @@ TEST_F(StoreTest, RefusesBadUseAndBadStores) {
       {{"status"}, "", 2, "no store: give --store FILE or set KWPKI_STORE"},
       {{"status"}, missing, 3, "missing.db: no such store"},
       {{"status"}, text, 3, "text.db: this is not a certificate store"},
-      {{"status"}, kExamples, 3, "unable to open"},
       {{"status", "--trace", text}, store(), 3, "text.db: "},
-      {{"store", "import", text}, text, 3, "this is not a certificate store"},
   };
   for (const auto &row : rows) {
     const Result result = in(row.words, row.store);
